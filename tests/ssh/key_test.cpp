@@ -1,0 +1,175 @@
+#include "ssh/key.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "common/expect_error.h"
+#include "automation/automation_error.h"
+#include "ssh/client.h"
+#include "ssh/handles.h"
+#include "ssh/support/test_keys.h"
+
+namespace comvorlix {
+namespace {
+
+using testing_support::GeneratedKey;
+using testing_support::GenerateKeyFile;
+using testing::TempDir;
+
+// Most key errors are plain failures; the status comes last here.
+void ExpectError(const std::function<void()>& call, const std::string& description, Status status = Status::kFail) {
+  testing::ExpectAutomationError(call, status, description);
+}
+
+// The exported text must give back the very key that was generated.
+void ExpectSameKey(const Text& exported, ssh_key original) {
+  std::string text = ToUtf8(exported);
+  ssh_internal::UniqueKey back = ssh_internal::ImportPrivateKeyText(text);
+  ASSERT_TRUE(back) << "the exported text is no key";
+  EXPECT_EQ(ssh_key_cmp(back.get(), original, SSH_KEY_CMP_PRIVATE), 0);
+  EXPECT_EQ(text.find("ENCRYPTED"), std::string::npos);
+}
+
+class SshKeyTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(SshKeyTest, LoadsAnEd25519KeyInOpenSshFormat) {
+  GeneratedKey g = GenerateKeyFile(dir_, "ed25519", SSH_KEYTYPE_ED25519, 0, std::nullopt);
+  std::ifstream file(g.path);
+  std::string first_line;
+  std::getline(file, first_line);
+  ASSERT_EQ(first_line, "-----BEGIN OPENSSH PRIVATE KEY-----");
+
+  SshKey key;
+  key.Load(T(g.path), std::nullopt);
+  EXPECT_EQ(key.TypeName(), "ssh-ed25519");
+  // The type code only tells RSA from DSA: an Ed25519 key serves for both.
+  ExpectSameKey(key.PrivateKey(0), g.key.get());
+  ExpectSameKey(key.PrivateKey(1), g.key.get());
+}
+
+TEST_F(SshKeyTest, LoadsAnRsaKeyInPemFormat) {
+  GeneratedKey g = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::nullopt);
+  SshKey key;
+  key.Load(T(g.path), std::nullopt);
+  EXPECT_EQ(key.TypeName(), "ssh-rsa");
+  ExpectSameKey(key.PrivateKey(0), g.key.get());
+}
+
+TEST_F(SshKeyTest, LoadsAnEcdsaKeyWhateverTheTypeCode) {
+  GeneratedKey g = GenerateKeyFile(dir_, "ecdsa", SSH_KEYTYPE_ECDSA_P256, 256, std::nullopt);
+  SshKey key;
+  key.Load(T(g.path), std::nullopt);
+  EXPECT_EQ(key.TypeName(), "ecdsa-sha2-nistp256");
+  ExpectSameKey(key.PrivateKey(0), g.key.get());
+  ExpectSameKey(key.PrivateKey(1), g.key.get());
+}
+
+TEST_F(SshKeyTest, LoadsKeysProtectedByAPassPhrase) {
+  GeneratedKey rsa = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::string("open sesame"));
+  GeneratedKey ed = GenerateKeyFile(dir_, "ed", SSH_KEYTYPE_ED25519, 0, std::string("open sesame"));
+  SshKey key;
+  key.Load(T(rsa.path), T("open sesame"));
+  ExpectSameKey(key.PrivateKey(0), rsa.key.get());
+  key.Load(T(ed.path), T("open sesame"));
+  ExpectSameKey(key.PrivateKey(0), ed.key.get());
+}
+
+TEST_F(SshKeyTest, APassPhraseForAKeyWithoutOneIsIgnored) {
+  GeneratedKey g = GenerateKeyFile(dir_, "ed", SSH_KEYTYPE_ED25519, 0, std::nullopt);
+  SshKey key;
+  key.Load(T(g.path), T("the login password"));
+  ExpectSameKey(key.PrivateKey(0), g.key.get());
+}
+
+TEST_F(SshKeyTest, AWrongPassPhraseIsReportedWithoutTheSecret) {
+  GeneratedKey rsa = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::string("right one"));
+  GeneratedKey ed = GenerateKeyFile(dir_, "ed", SSH_KEYTYPE_ED25519, 0, std::string("right one"));
+  SshKey key;
+  ExpectError([&] { key.Load(T(rsa.path), T("wrong one")); },
+              "the pass phrase for the key file " + rsa.path + " is wrong");
+  ExpectError([&] { key.Load(T(ed.path), T("wrong one")); },
+              "the pass phrase for the key file " + ed.path + " is wrong");
+  ExpectError([&] { key.PrivateKey(0); }, "no key file has been loaded");
+}
+
+TEST_F(SshKeyTest, AMissingPassPhraseIsReported) {
+  GeneratedKey rsa = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::string("right one"));
+  SshKey key;
+  ExpectError([&] { key.Load(T(rsa.path), std::nullopt); },
+              "the key file " + rsa.path + " is protected by a pass phrase and none was given");
+}
+
+TEST_F(SshKeyTest, UnreadableFilesAndNonKeysAreReported) {
+  SshKey key;
+  std::string missing = dir_.Path("no-such-key");
+  ExpectError([&] { key.Load(T(missing), std::nullopt); },
+              "cannot read the key file " + missing + ": No such file or directory");
+  ExpectError([&] { key.Load(T(dir_.path()), std::nullopt); },
+              "cannot read the key file " + dir_.path() + ": Is a directory");
+  std::string text = dir_.Path("not-a-key");
+  std::ofstream(text) << "this is no key\n";
+  ExpectError([&] { key.Load(T(text), std::nullopt); },
+              "the key file " + text + " holds no private key that can be read");
+  ExpectError([&] { key.Load(T(text), T("pass")); },
+              "the key file " + text + " holds no private key that can be read");
+}
+
+TEST_F(SshKeyTest, AFailedLoadForgetsTheKeyLoadedBefore) {
+  GeneratedKey g = GenerateKeyFile(dir_, "ed", SSH_KEYTYPE_ED25519, 0, std::nullopt);
+  SshKey key;
+  key.Load(T(g.path), std::nullopt);
+  EXPECT_THROW(key.Load(T(dir_.Path("missing")), std::nullopt), AutomationError);
+  ExpectError([&] { key.PrivateKey(0); }, "no key file has been loaded");
+  EXPECT_EQ(key.TypeName(), "");
+}
+
+TEST_F(SshKeyTest, AnRsaKeyAskedForAsDsaIsRefused) {
+  GeneratedKey g = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::nullopt);
+  SshKey key;
+  key.Load(T(g.path), std::nullopt);
+  ExpectError([&] { key.PrivateKey(1); }, "the key in " + g.path + " is an RSA key, not a DSA key");
+}
+
+TEST_F(SshKeyTest, ADsaKeyAskedForAsRsaIsRefused) {
+  GeneratedKey g = GenerateKeyFile(dir_, "dsa", SSH_KEYTYPE_DSS, 1024, std::nullopt);
+  if (!g.key) GTEST_SKIP() << "this build of the SSH library has no DSA";
+  SshKey key;
+  key.Load(T(g.path), std::nullopt);
+  ExpectSameKey(key.PrivateKey(1), g.key.get());
+  ExpectError([&] { key.PrivateKey(0); }, "the key in " + g.path + " is a DSA key, not an RSA key");
+}
+
+TEST_F(SshKeyTest, UnknownTypeCodesAreRefused) {
+  GeneratedKey g = GenerateKeyFile(dir_, "ed", SSH_KEYTYPE_ED25519, 0, std::nullopt);
+  SshKey key;
+  key.Load(T(g.path), std::nullopt);
+  ExpectError([&] { key.PrivateKey(2); }, "unknown key type code 2 (0 = RSA, 1 = DSA)", Status::kInvalidArgument);
+  ExpectError([&] { key.PrivateKey(-1); }, "unknown key type code -1 (0 = RSA, 1 = DSA)",
+              Status::kInvalidArgument);
+}
+
+TEST_F(SshKeyTest, TheClientTakesTheKeyTextBack) {
+  GeneratedKey g = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::string("pp"));
+  SshKey key;
+  key.Load(T(g.path), T("pp"));
+  struct NoEvents : SshClientEvents {
+    void Connected(int16_t, const Text&) override {}
+    void CryptoInformation(const Text&, const Text&, const Text&, const Text&, const Text&, bool&) override {}
+    void HostFingerprint(const Text&, bool&) override {}
+    void StateChange(int32_t) override {}
+    void Received(int16_t) override {}
+    void Disconnected() override {}
+  } events;
+  SshClient client(&events);
+  EXPECT_NO_THROW(client.SetPrivateKey(Variant::FromText(key.PrivateKey(0))));
+  ExpectError([&] { client.SetPrivateKey(Variant::FromText(T("no key"))); },
+              "the private key text is not an unencrypted private key", Status::kInvalidArgument);
+}
+
+}  // namespace
+}  // namespace comvorlix
