@@ -24,8 +24,8 @@ void ExpectError(const std::function<void()>& call, const std::string& descripti
 }
 
 // The exported text must give back the very key that was generated.
-void ExpectSameKey(const Text& exported, ssh_key original) {
-  std::string text = ToUtf8(exported);
+void ExpectSameKey(const std::string& exported, ssh_key original) {
+  const std::string& text = exported;
   ssh_internal::UniqueKey back = ssh_internal::ImportPrivateKeyText(text);
   ASSERT_TRUE(back) << "the exported text is no key";
   EXPECT_EQ(ssh_key_cmp(back.get(), original, SSH_KEY_CMP_PRIVATE), 0);
@@ -45,7 +45,7 @@ TEST_F(SshKeyTest, LoadsAnEd25519KeyInOpenSshFormat) {
   ASSERT_EQ(first_line, "-----BEGIN OPENSSH PRIVATE KEY-----");
 
   SshKey key;
-  key.Load(T(g.path), std::nullopt);
+  key.Load(g.path, std::nullopt);
   EXPECT_EQ(key.TypeName(), "ssh-ed25519");
   // The type code only tells RSA from DSA: an Ed25519 key serves for both.
   ExpectSameKey(key.PrivateKey(0), g.key.get());
@@ -55,7 +55,7 @@ TEST_F(SshKeyTest, LoadsAnEd25519KeyInOpenSshFormat) {
 TEST_F(SshKeyTest, LoadsAnRsaKeyInPemFormat) {
   GeneratedKey g = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::nullopt);
   SshKey key;
-  key.Load(T(g.path), std::nullopt);
+  key.Load(g.path, std::nullopt);
   EXPECT_EQ(key.TypeName(), "ssh-rsa");
   ExpectSameKey(key.PrivateKey(0), g.key.get());
 }
@@ -63,7 +63,7 @@ TEST_F(SshKeyTest, LoadsAnRsaKeyInPemFormat) {
 TEST_F(SshKeyTest, LoadsAnEcdsaKeyWhateverTheTypeCode) {
   GeneratedKey g = GenerateKeyFile(dir_, "ecdsa", SSH_KEYTYPE_ECDSA_P256, 256, std::nullopt);
   SshKey key;
-  key.Load(T(g.path), std::nullopt);
+  key.Load(g.path, std::nullopt);
   EXPECT_EQ(key.TypeName(), "ecdsa-sha2-nistp256");
   ExpectSameKey(key.PrivateKey(0), g.key.get());
   ExpectSameKey(key.PrivateKey(1), g.key.get());
@@ -73,16 +73,16 @@ TEST_F(SshKeyTest, LoadsKeysProtectedByAPassPhrase) {
   GeneratedKey rsa = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::string("open sesame"));
   GeneratedKey ed = GenerateKeyFile(dir_, "ed", SSH_KEYTYPE_ED25519, 0, std::string("open sesame"));
   SshKey key;
-  key.Load(T(rsa.path), T("open sesame"));
+  key.Load(rsa.path, std::string("open sesame"));
   ExpectSameKey(key.PrivateKey(0), rsa.key.get());
-  key.Load(T(ed.path), T("open sesame"));
+  key.Load(ed.path, std::string("open sesame"));
   ExpectSameKey(key.PrivateKey(0), ed.key.get());
 }
 
 TEST_F(SshKeyTest, APassPhraseForAKeyWithoutOneIsIgnored) {
   GeneratedKey g = GenerateKeyFile(dir_, "ed", SSH_KEYTYPE_ED25519, 0, std::nullopt);
   SshKey key;
-  key.Load(T(g.path), T("the login password"));
+  key.Load(g.path, std::string("the login password"));
   ExpectSameKey(key.PrivateKey(0), g.key.get());
 }
 
@@ -90,9 +90,9 @@ TEST_F(SshKeyTest, AWrongPassPhraseIsReportedWithoutTheSecret) {
   GeneratedKey rsa = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::string("right one"));
   GeneratedKey ed = GenerateKeyFile(dir_, "ed", SSH_KEYTYPE_ED25519, 0, std::string("right one"));
   SshKey key;
-  ExpectError([&] { key.Load(T(rsa.path), T("wrong one")); },
+  ExpectError([&] { key.Load(rsa.path, std::string("wrong one")); },
               "the pass phrase for the key file " + rsa.path + " is wrong");
-  ExpectError([&] { key.Load(T(ed.path), T("wrong one")); },
+  ExpectError([&] { key.Load(ed.path, std::string("wrong one")); },
               "the pass phrase for the key file " + ed.path + " is wrong");
   ExpectError([&] { key.PrivateKey(0); }, "no key file has been loaded");
 }
@@ -100,30 +100,30 @@ TEST_F(SshKeyTest, AWrongPassPhraseIsReportedWithoutTheSecret) {
 TEST_F(SshKeyTest, AMissingPassPhraseIsReported) {
   GeneratedKey rsa = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::string("right one"));
   SshKey key;
-  ExpectError([&] { key.Load(T(rsa.path), std::nullopt); },
+  ExpectError([&] { key.Load(rsa.path, std::nullopt); },
               "the key file " + rsa.path + " is protected by a pass phrase and none was given");
 }
 
 TEST_F(SshKeyTest, UnreadableFilesAndNonKeysAreReported) {
   SshKey key;
   std::string missing = dir_.Path("no-such-key");
-  ExpectError([&] { key.Load(T(missing), std::nullopt); },
+  ExpectError([&] { key.Load(missing, std::nullopt); },
               "cannot read the key file " + missing + ": No such file or directory");
-  ExpectError([&] { key.Load(T(dir_.path()), std::nullopt); },
+  ExpectError([&] { key.Load(dir_.path(), std::nullopt); },
               "cannot read the key file " + dir_.path() + ": Is a directory");
   std::string text = dir_.Path("not-a-key");
   std::ofstream(text) << "this is no key\n";
-  ExpectError([&] { key.Load(T(text), std::nullopt); },
+  ExpectError([&] { key.Load(text, std::nullopt); },
               "the key file " + text + " holds no private key that can be read");
-  ExpectError([&] { key.Load(T(text), T("pass")); },
+  ExpectError([&] { key.Load(text, std::string("pass")); },
               "the key file " + text + " holds no private key that can be read");
 }
 
 TEST_F(SshKeyTest, AFailedLoadForgetsTheKeyLoadedBefore) {
   GeneratedKey g = GenerateKeyFile(dir_, "ed", SSH_KEYTYPE_ED25519, 0, std::nullopt);
   SshKey key;
-  key.Load(T(g.path), std::nullopt);
-  EXPECT_THROW(key.Load(T(dir_.Path("missing")), std::nullopt), AutomationError);
+  key.Load(g.path, std::nullopt);
+  EXPECT_THROW(key.Load(dir_.Path("missing"), std::nullopt), AutomationError);
   ExpectError([&] { key.PrivateKey(0); }, "no key file has been loaded");
   EXPECT_EQ(key.TypeName(), "");
 }
@@ -131,7 +131,7 @@ TEST_F(SshKeyTest, AFailedLoadForgetsTheKeyLoadedBefore) {
 TEST_F(SshKeyTest, AnRsaKeyAskedForAsDsaIsRefused) {
   GeneratedKey g = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::nullopt);
   SshKey key;
-  key.Load(T(g.path), std::nullopt);
+  key.Load(g.path, std::nullopt);
   ExpectError([&] { key.PrivateKey(1); }, "the key in " + g.path + " is an RSA key, not a DSA key");
 }
 
@@ -139,7 +139,7 @@ TEST_F(SshKeyTest, ADsaKeyAskedForAsRsaIsRefused) {
   GeneratedKey g = GenerateKeyFile(dir_, "dsa", SSH_KEYTYPE_DSS, 1024, std::nullopt);
   if (!g.key) GTEST_SKIP() << "this build of the SSH library has no DSA";
   SshKey key;
-  key.Load(T(g.path), std::nullopt);
+  key.Load(g.path, std::nullopt);
   ExpectSameKey(key.PrivateKey(1), g.key.get());
   ExpectError([&] { key.PrivateKey(0); }, "the key in " + g.path + " is a DSA key, not an RSA key");
 }
@@ -147,7 +147,7 @@ TEST_F(SshKeyTest, ADsaKeyAskedForAsRsaIsRefused) {
 TEST_F(SshKeyTest, UnknownTypeCodesAreRefused) {
   GeneratedKey g = GenerateKeyFile(dir_, "ed", SSH_KEYTYPE_ED25519, 0, std::nullopt);
   SshKey key;
-  key.Load(T(g.path), std::nullopt);
+  key.Load(g.path, std::nullopt);
   ExpectError([&] { key.PrivateKey(2); }, "unknown key type code 2 (0 = RSA, 1 = DSA)", Status::kInvalidArgument);
   ExpectError([&] { key.PrivateKey(-1); }, "unknown key type code -1 (0 = RSA, 1 = DSA)",
               Status::kInvalidArgument);
@@ -156,18 +156,19 @@ TEST_F(SshKeyTest, UnknownTypeCodesAreRefused) {
 TEST_F(SshKeyTest, TheClientTakesTheKeyTextBack) {
   GeneratedKey g = GenerateKeyFile(dir_, "rsa", SSH_KEYTYPE_RSA, 2048, std::string("pp"));
   SshKey key;
-  key.Load(T(g.path), T("pp"));
+  key.Load(g.path, std::string("pp"));
   struct NoEvents : SshClientEvents {
-    void Connected(int16_t, const Text&) override {}
-    void CryptoInformation(const Text&, const Text&, const Text&, const Text&, const Text&, bool&) override {}
-    void HostFingerprint(const Text&, bool&) override {}
+    void Connected(int16_t, const std::string&) override {}
+    void CryptoInformation(const std::string&, const std::string&, const std::string&, const std::string&,
+                           const std::string&, bool&) override {}
+    void HostFingerprint(const std::string&, bool&) override {}
     void StateChange(int32_t) override {}
     void Received(int16_t) override {}
     void Disconnected() override {}
   } events;
   SshClient client(&events);
-  EXPECT_NO_THROW(client.SetPrivateKey(Variant::FromText(key.PrivateKey(0))));
-  ExpectError([&] { client.SetPrivateKey(Variant::FromText(T("no key"))); },
+  EXPECT_NO_THROW(client.SetPrivateKey(key.PrivateKey(0)));
+  ExpectError([&] { client.SetPrivateKey("no key"); },
               "the private key text is not an unencrypted private key", Status::kInvalidArgument);
 }
 
